@@ -21,6 +21,7 @@
 #include "core/FrameTimer.h"
 #include "core/math/Quaternion.h"
 #include "core/math/Transform.h"
+#include "core/memory/TlsfHeap.h"
 #include "platform/DebugOutput.h"
 #include "platform/WindowsConstants.h"
 #include "propertyset/PropertySet.h"
@@ -258,10 +259,13 @@ void BM_Frame(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * agents);
     state.counters["per agent"] = benchmark::Counter(
         static_cast<double>(agents), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-    // The world makes no garbage once running: what scripts hold is its objects. Past
-    // ScriptManager::kLuaPoolLowUsage of the pool, the frames pace the collector.
+    // The world makes no garbage once running: what scripts hold is its objects. The pool grows
+    // before it reaches ScriptManager::kLuaPoolLowUsage, past which the frames pace the collector.
     state.counters["script B/agent"] = static_cast<double>(ScriptManager::GetLuaBytes()) / agents;
     state.counters["pool used"] = ScriptManager::GetLuaPoolUsage();
+    state.counters["pool MB"] = static_cast<double>(ScriptManager::GetLuaHeap().GetSize()) / (1024 * 1024);
+    // Low memory makes the frames pace the collector.
+    state.counters["memory low"] = ScriptManager::IsLuaMemoryLow() ? 1 : 0;
 }
 BENCHMARK(BM_Frame)
     ->Args({10, 1})
@@ -311,8 +315,10 @@ BENCHMARK(BM_CollectionCycle)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicroseco
 // The agents' frame per second among 100 agents against that in larger worlds: how many times an
 // agent costs more as the world grows (1 is flat).
 int main(int argc, char** argv) {
-    const int result = bench::RunWithRatios(
-        argc, argv, {{"BM_Frame/100/10", "BM_Frame/1000/100"}, {"BM_Frame/100/10", "BM_Frame/10000/1000"}});
+    const int result = bench::RunWithRatios(argc, argv,
+                                            {{"BM_Frame/100/10", "BM_Frame/1000/100"},
+                                             {"BM_Frame/100/10", "BM_Frame/10000/1000"},
+                                             {"BM_Frame/100/10", "BM_Frame/30000/3000"}});
     if (result == 0)
         std::printf("\nratio: an agent's frame among 100 agents per second / in the peer's world: how many times "
                     "an\nagent costs more as the world grows (1 is flat)\n");

@@ -1,11 +1,12 @@
 // Chunk-compressed archives (64 KB chunks of text-like bytes) read through the engine beside the
-// peers a user would otherwise pick: whole-chunk inflate against zlib, an entry read on the job
-// workers against a plain libdeflate thread pool over the same stored chunks, four readers of
-// four archives against one reader (and the same for independent libdeflate readers, which
-// shows what the machine allows), an enciphered entry against the same entry plain, an
-// enciphered entry stored raw read with and without job workers, and 4-byte reads against reads
-// from a memory buffer. The archives lie in a memory folder, so every side
-// pays for inflation and copying only. Ends with a table of the ratios (project / peer).
+// peers a user would otherwise pick: whole-chunk inflate against zlib (a stream per chunk, and
+// one stream reset for each chunk), an entry read on the job workers against a plain libdeflate
+// thread pool over the same stored chunks, four readers of four archives against one reader (and
+// the same for independent libdeflate readers, which shows what the machine allows), an
+// enciphered entry against the same entry plain, an enciphered entry stored raw read with and
+// without job workers, and 4-byte reads against reads from a memory buffer. The archives lie in
+// a memory folder, so every side pays for inflation and copying only. Ends with a table of the
+// ratios (project / peer).
 #include "BenchRatio.h"
 #include "core/JobManager_Async.h"
 #include "core/RawInflate.h"
@@ -175,6 +176,34 @@ void BM_Inflate_Zlib(benchmark::State& state) {
         }
         benchmark::ClobberMemory();
     }
+    state.SetBytesProcessed(int64_t(state.iterations()) * kEntryBytes);
+}
+
+// The same with one stream for every chunk, reset between them, as a reader that keeps its
+// inflater (the engine keeps a decompressor per thread) would use zlib.
+void BM_Inflate_ZlibReused(benchmark::State& state) {
+    Fixture& fixture = GetFixture();
+    std::vector<char> destination(kEntryBytes);
+    z_stream stream{};
+    if (inflateInit2(&stream, -MAX_WBITS) != Z_OK) {
+        state.SkipWithError("no inflater");
+        return;
+    }
+    for (auto _ : state) {
+        char* out = destination.data();
+        for (const Chunk& chunk : fixture.mChunks) {
+            inflateReset(&stream);
+            stream.next_in = const_cast<Bytef*>(chunk.mpStored);
+            stream.avail_in = chunk.mStored;
+            stream.next_out = reinterpret_cast<Bytef*>(out);
+            stream.avail_out = kChunkBytes;
+            if (inflate(&stream, Z_FINISH) != Z_STREAM_END)
+                state.SkipWithError("inflate failed");
+            out += kChunkBytes;
+        }
+        benchmark::ClobberMemory();
+    }
+    inflateEnd(&stream);
     state.SetBytesProcessed(int64_t(state.iterations()) * kEntryBytes);
 }
 
@@ -423,6 +452,7 @@ void BM_SmallReads_MemoryBuffer(benchmark::State& state) {
 
 BENCHMARK(BM_Inflate_Engine)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(BM_Inflate_Zlib)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_Inflate_ZlibReused)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(BM_EntryRead_Engine)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(BM_EntryRead_LibdeflatePool)
     ->Arg(4)
@@ -442,6 +472,7 @@ BENCHMARK(BM_SmallReads_MemoryBuffer)->Unit(benchmark::kMicrosecond);
 int main(int argc, char** argv) {
     return bench::RunWithRatios(argc, argv,
                                 {{"BM_Inflate_Engine", "BM_Inflate_Zlib"},
+                                 {"BM_Inflate_Engine", "BM_Inflate_ZlibReused"},
                                  {"BM_EntryRead_Engine/4", "BM_EntryRead_LibdeflatePool/4"},
                                  {"BM_EntryRead_Engine/8", "BM_EntryRead_LibdeflatePool/8"},
                                  {"BM_Readers_Engine/4", "BM_Readers_Engine/1"},

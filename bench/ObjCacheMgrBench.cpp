@@ -1,7 +1,9 @@
 // Object cache lookups by name among many cached records (mixed-case names, as data gives
-// them), against a hash map of lower-cased names that lower-cases each query into a reused
-// buffer, loading many new resources one after
-// another, the purge of a frame in which nothing changed, and handle copies.
+// them), in insertion order and strided, against the two ordinary layouts of a hash map of
+// lower-cased names that lower-cases each query into a reused buffer: keys copied into the map
+// (each node's key bytes allocated right after the node) and keys moved into it (the bytes
+// allocated before the node); then loading many new resources one after another, the purge of
+// a frame in which nothing changed, and handle copies.
 #include "BenchRatio.h"
 #include "core/memory/MemoryPool.h"
 #include "meta/MetaClassBuilder.h"
@@ -92,37 +94,57 @@ void BM_FindCachedNameStrided(benchmark::State& state) {
 BENCHMARK(BM_FindCachedName)->Arg(1000)->Arg(10000)->Arg(100000);
 BENCHMARK(BM_FindCachedNameStrided)->Arg(1000)->Arg(10000)->Arg(100000);
 
-// The peer: what a cache keyed by std::string would do for the same query, lower-casing each
-// query into a reused buffer.
-void FindInLowerCasedHashMap(benchmark::State& state, std::size_t stride) {
+// The cache's own lower-casing, for the peers' keys and queries.
+void LowerCaseAscii(std::string& text) {
+    CopyLowerCase(text.data(), text.size(), text.data());
+}
+
+// The peers: what a cache keyed by std::string would do for the same query, lower-casing each
+// query into a reused buffer. How the keys go in decides where their bytes lie: copied, the
+// node is allocated first and its key's bytes right after it, in the node's line or the next,
+// which the core fetches along with it; moved, the bytes were allocated before the node, and a
+// lookup that compares them touches more lines. Both are ordinary uses of the map; the faster
+// is the one to beat.
+enum class PeerKeys { kCopied, kMoved };
+
+void FindInLowerCasedHashMap(benchmark::State& state, std::size_t stride, PeerKeys keys) {
     const std::vector<String> names = Names(static_cast<int>(state.range(0)));
     std::unordered_map<std::string, int> map;
     for (std::size_t i = 0; i < names.size(); ++i) {
         std::string key(names[i].data(), names[i].size());
-        for (char& c : key)
-            c = c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c;
-        map.emplace(std::move(key), static_cast<int>(i));
+        LowerCaseAscii(key);
+        if (keys == PeerKeys::kCopied)
+            map.emplace(key, static_cast<int>(i));
+        else
+            map.emplace(std::move(key), static_cast<int>(i));
     }
     std::size_t i = 0;
     // One key buffer for every query, as a caller that looks names up in a loop keeps it.
     std::string query;
     for (auto _ : state) {
         query.assign(names[i].data(), names[i].size());
-        for (char& c : query)
-            c = c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c;
+        LowerCaseAscii(query);
         benchmark::DoNotOptimize(map.find(query));
         i = NextQuery(i, names.size(), stride);
     }
     state.SetItemsProcessed(state.iterations());
 }
-void BM_FindInLowerCasedHashMap(benchmark::State& state) {
-    FindInLowerCasedHashMap(state, 1);
+void BM_FindInHashMapKeysCopied(benchmark::State& state) {
+    FindInLowerCasedHashMap(state, 1, PeerKeys::kCopied);
 }
-void BM_FindInLowerCasedHashMapStrided(benchmark::State& state) {
-    FindInLowerCasedHashMap(state, kStride);
+void BM_FindInHashMapKeysCopiedStrided(benchmark::State& state) {
+    FindInLowerCasedHashMap(state, kStride, PeerKeys::kCopied);
 }
-BENCHMARK(BM_FindInLowerCasedHashMap)->Arg(1000)->Arg(10000)->Arg(100000);
-BENCHMARK(BM_FindInLowerCasedHashMapStrided)->Arg(1000)->Arg(10000)->Arg(100000);
+void BM_FindInHashMapKeysMoved(benchmark::State& state) {
+    FindInLowerCasedHashMap(state, 1, PeerKeys::kMoved);
+}
+void BM_FindInHashMapKeysMovedStrided(benchmark::State& state) {
+    FindInLowerCasedHashMap(state, kStride, PeerKeys::kMoved);
+}
+BENCHMARK(BM_FindInHashMapKeysCopied)->Arg(1000)->Arg(10000)->Arg(100000);
+BENCHMARK(BM_FindInHashMapKeysCopiedStrided)->Arg(1000)->Arg(10000)->Arg(100000);
+BENCHMARK(BM_FindInHashMapKeysMoved)->Arg(1000)->Arg(10000)->Arg(100000);
+BENCHMARK(BM_FindInHashMapKeysMovedStrided)->Arg(1000)->Arg(10000)->Arg(100000);
 
 // Each iteration loads N resources the cache has not seen, in a fresh cache, keeping a handle on
 // each as a scene does. "per_load" is the time of one load; it stays flat as N grows when a load
@@ -182,11 +204,14 @@ BENCHMARK(BM_CopyHandle);
 } // namespace
 
 int main(int argc, char** argv) {
-    return bench::RunWithRatios(argc, argv,
-                                {{"BM_FindCachedName/1000", "BM_FindInLowerCasedHashMap/1000"},
-                                 {"BM_FindCachedName/10000", "BM_FindInLowerCasedHashMap/10000"},
-                                 {"BM_FindCachedName/100000", "BM_FindInLowerCasedHashMap/100000"},
-                                 {"BM_FindCachedNameStrided/1000", "BM_FindInLowerCasedHashMapStrided/1000"},
-                                 {"BM_FindCachedNameStrided/10000", "BM_FindInLowerCasedHashMapStrided/10000"},
-                                 {"BM_FindCachedNameStrided/100000", "BM_FindInLowerCasedHashMapStrided/100000"}});
+    std::vector<bench::RatioPair> pairs;
+    for (const char* order : {"", "Strided"}) {
+        for (const char* keys : {"KeysCopied", "KeysMoved"}) {
+            for (const char* count : {"1000", "10000", "100000"}) {
+                pairs.push_back({std::string("BM_FindCachedName") + order + "/" + count,
+                                 std::string("BM_FindInHashMap") + keys + order + "/" + count});
+            }
+        }
+    }
+    return bench::RunWithRatios(argc, argv, pairs);
 }

@@ -1,5 +1,7 @@
 #include "core/Crc.h"
 
+#include "core/AsciiCase.h"
+
 #include <libdeflate.h>
 
 #include <array>
@@ -47,21 +49,8 @@ constexpr std::array<uint32_t, 256> MakeCrc32Table() {
 
 constexpr std::array<uint32_t, 256> kCrc32Table = MakeCrc32Table();
 
-inline unsigned char FoldByte(unsigned char b) {
-    return b >= 'A' && b <= 'Z' ? static_cast<unsigned char>(b + 32) : b;
-}
-
-// Folds 'A'..'Z' to lower case in all eight bytes at once. Bytes with the top bit set are
-// excluded explicitly, so 0xC1 (whose low seven bits read 'A') stays as it is.
-inline uint64_t FoldWord(uint64_t word) {
-    constexpr uint64_t kOnes = 0x0101010101010101ull;
-    constexpr uint64_t kHigh = 0x8080808080808080ull;
-    uint64_t low7 = word & ~kHigh;
-    uint64_t atLeastA = low7 + (0x80 - 'A') * kOnes;   // top bit set where low7 >= 'A'
-    uint64_t aboveZ = low7 + (0x80 - 'Z' - 1) * kOnes; // top bit set where low7 > 'Z'
-    uint64_t upper = (atLeastA ^ aboveZ) & ~word & kHigh;
-    return word | (upper >> 2); // 0x80 >> 2 is the case bit 0x20
-}
+using AsciiCase::FoldByte;
+using AsciiCase::FoldWord;
 
 inline uint64_t Crc64Step(uint64_t crc, unsigned char b) {
     return (crc << 8) ^ kCrc64Tables[0][(crc >> 56) ^ b];

@@ -1,5 +1,6 @@
 #include "core/String.h"
 
+#include "core/AsciiCase.h"
 #include "core/Crc.h"
 
 #include <algorithm>
@@ -102,9 +103,20 @@ const String& String::EmptyString() {
     return sEmpty;
 }
 
+void CopyLowerCase(const char* text, std::size_t length, char* out) {
+    std::size_t i = 0;
+    for (; i + 8 <= length; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, text + i, sizeof word);
+        word = AsciiCase::FoldWord(word);
+        std::memcpy(out + i, &word, sizeof word);
+    }
+    for (; i < length; ++i)
+        out[i] = AsciiLower(text[i]);
+}
+
 String& String::ToLower() {
-    for (char& c : *this)
-        c = AsciiLower(c);
+    CopyLowerCase(data(), size(), data());
     return *this;
 }
 

@@ -124,6 +124,9 @@ public:
 
 // A copy with its ASCII letters lowered.
 String ToLowerCopy(const String& text);
+// The length bytes of text into out with their ASCII letters lowered, eight at a time; out is
+// either text itself or does not overlap it.
+void CopyLowerCase(const char* text, std::size_t length, char* out);
 
 String operator+(const String& a, const String& b);
 String operator+(String&& a, const String& b);

@@ -1,11 +1,11 @@
 #include "resources/ObjCacheMgr.h"
 
 #include "core/Console.h"
-#include "core/Crc.h"
 #include "meta/MetaSerialize.h"
 #include "rendercounters/RenderCounters.h"
 
 #include <algorithm>
+#include <cstring>
 #include <iterator>
 #include <string>
 #include <string_view>
@@ -34,10 +34,7 @@ public:
             mLong.resize(name.size());
             out = mLong.data();
         }
-        for (std::size_t i = 0; i < name.size(); ++i) {
-            const char c = name[i];
-            out[i] = c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c;
-        }
+        CopyLowerCase(name.data(), name.size(), out);
         mText = std::string_view(out, name.size());
     }
     LowerCaseKey(const LowerCaseKey&) = delete;
@@ -50,6 +47,12 @@ private:
     std::string mLong;
     std::string_view mText;
 };
+
+std::uint64_t LoadWord(const char* bytes) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes, sizeof word);
+    return word;
+}
 
 bool IsDrawnThisFrame(const HandleObjectInfo* record) {
     return record->GetLastRenderedFrame() == RenderCounters::GetRenderFrameNumber();
@@ -119,39 +122,56 @@ std::uint32_t ObjCacheMgr::GetNameBucket(const String& name) {
     return name.CRC32(true) >> HandleObjectInfo::kBucketShift;
 }
 
-std::uint32_t ObjCacheMgr::NameCrc(std::string_view lowerCaseName) {
-    // One hash of the lower-cased bytes, as HandleObjectInfo::GetBucketIndex holds it.
-    return lowerCaseName.empty() ? 0 : ::CRC32(0, lowerCaseName.data(), lowerCaseName.size());
+std::uint32_t ObjCacheMgr::NameHash(std::string_view lowerCaseName) {
+    // Eight bytes at a time (the last word overlapping the one before it), each mixed in with
+    // one multiply on the running value, then the bits spread, so the low bits that pick a slot
+    // depend on every byte.
+    constexpr std::uint64_t kMul = 0xC6A4A7935BD1E995ull;
+    const char* bytes = lowerCaseName.data();
+    const std::size_t size = lowerCaseName.size();
+    std::uint64_t hash = size * kMul;
+    auto mix = [&hash](std::uint64_t word) {
+        word *= kMul;
+        word ^= word >> 47;
+        hash = (hash ^ (word * kMul)) * kMul;
+    };
+    if (size >= sizeof(std::uint64_t)) {
+        std::size_t at = 0;
+        for (; at + sizeof(std::uint64_t) < size; at += sizeof(std::uint64_t))
+            mix(LoadWord(bytes + at));
+        mix(LoadWord(bytes + size - sizeof(std::uint64_t)));
+    } else {
+        std::uint64_t word = 0;
+        for (std::size_t i = 0; i < size; ++i)
+            word |= static_cast<std::uint64_t>(static_cast<unsigned char>(bytes[i])) << (8 * i);
+        mix(word);
+    }
+    hash ^= hash >> 33;
+    hash *= 0xFF51AFD7ED558CCDull;
+    hash ^= hash >> 33;
+    return static_cast<std::uint32_t>(hash);
 }
 
 void ObjCacheMgr::IndexInsert(HandleObjectInfo* record) {
-    // At most three quarters full: probe runs stay within a cache line or two, and the slots
-    // stay small enough for the core's cache.
+    // At most three quarters full: probe runs stay short, and the slots of ten thousand names
+    // (384 KB) stay in the core's own cache beside the records they lead to.
     if ((mIndexCount + 1) * 4 > mIndex.size() * 3) {
         std::vector<IndexSlot> old(std::max<std::size_t>(64, mIndex.size() * 2));
         old.swap(mIndex);
         for (const IndexSlot& slot : old) {
-            if (slot.mEntry != kNoEntry)
+            if (slot.mpRecord != nullptr)
                 IndexPlace(slot);
         }
     }
-    std::uint32_t entry;
-    if (!mFreeEntries.empty()) {
-        entry = mFreeEntries.back();
-        mFreeEntries.pop_back();
-        mEntries[entry] = {record, record->GetObjectName().data()};
-    } else {
-        entry = static_cast<std::uint32_t>(mEntries.size());
-        mEntries.push_back({record, record->GetObjectName().data()});
-    }
-    IndexPlace({NameCrc(std::string_view(record->GetObjectName())), entry});
+    const String& name = record->GetObjectName();
+    IndexPlace({NameHash(std::string_view(name)), record, name.data()});
     ++mIndexCount;
 }
 
 void ObjCacheMgr::IndexPlace(const IndexSlot& slot) {
     const std::size_t mask = mIndex.size() - 1;
-    std::size_t i = slot.mCrc & mask;
-    while (mIndex[i].mEntry != kNoEntry)
+    std::size_t i = slot.mHash & mask;
+    while (mIndex[i].mpRecord != nullptr)
         i = (i + 1) & mask;
     mIndex[i] = slot;
 }
@@ -159,29 +179,22 @@ void ObjCacheMgr::IndexPlace(const IndexSlot& slot) {
 void ObjCacheMgr::IndexErase(HandleObjectInfo* record) {
     if (mIndex.empty())
         return;
-    const std::uint32_t crc = NameCrc(std::string_view(record->GetObjectName()));
+    const std::uint32_t hash = NameHash(std::string_view(record->GetObjectName()));
     const std::size_t mask = mIndex.size() - 1;
-    std::size_t hole = crc & mask;
-    while (mIndex[hole].mEntry != kNoEntry && mEntries[mIndex[hole].mEntry].mpRecord != record)
+    std::size_t hole = hash & mask;
+    while (mIndex[hole].mpRecord != nullptr && mIndex[hole].mpRecord != record)
         hole = (hole + 1) & mask;
-    if (mIndex[hole].mEntry == kNoEntry) {
+    if (mIndex[hole].mpRecord == nullptr) {
         // Renamed behind the cache's back: find it by pointer, so no slot outlives its record.
-        auto entry = std::find_if(mEntries.begin(), mEntries.end(),
-                                  [record](const IndexEntry& indexed) { return indexed.mpRecord == record; });
-        if (entry == mEntries.end())
-            return;
-        const auto place = static_cast<std::uint32_t>(entry - mEntries.begin());
-        auto found =
-            std::find_if(mIndex.begin(), mIndex.end(), [place](const IndexSlot& slot) { return slot.mEntry == place; });
+        auto found = std::find_if(mIndex.begin(), mIndex.end(),
+                                  [record](const IndexSlot& slot) { return slot.mpRecord == record; });
         if (found == mIndex.end())
             return;
         hole = static_cast<std::size_t>(found - mIndex.begin());
     }
-    mEntries[mIndex[hole].mEntry] = IndexEntry();
-    mFreeEntries.push_back(mIndex[hole].mEntry);
     // Shift back every later slot of the run whose home is not between the hole and itself.
-    for (std::size_t next = (hole + 1) & mask; mIndex[next].mEntry != kNoEntry; next = (next + 1) & mask) {
-        const std::size_t home = mIndex[next].mCrc & mask;
+    for (std::size_t next = (hole + 1) & mask; mIndex[next].mpRecord != nullptr; next = (next + 1) & mask) {
+        const std::size_t home = mIndex[next].mHash & mask;
         if (((next - home) & mask) >= ((next - hole) & mask)) {
             mIndex[hole] = mIndex[next];
             hole = next;
@@ -205,16 +218,15 @@ void ObjCacheMgr::UnlinkFromBucket(HandleObjectInfo* record) {
 HandleObjectInfo* ObjCacheMgr::Lookup(std::string_view lowerCaseName) {
     if (mIndex.empty())
         return nullptr;
-    const std::uint32_t crc = NameCrc(lowerCaseName);
+    const std::uint32_t hash = NameHash(lowerCaseName);
     const std::size_t mask = mIndex.size() - 1;
-    for (std::size_t i = crc & mask; mIndex[i].mEntry != kNoEntry; i = (i + 1) & mask) {
-        if (mIndex[i].mCrc != crc)
+    for (std::size_t i = hash & mask; mIndex[i].mpRecord != nullptr; i = (i + 1) & mask) {
+        const IndexSlot& slot = mIndex[i];
+        if (slot.mHash != hash)
             continue;
-        const IndexEntry& entry = mEntries[mIndex[i].mEntry];
-        __builtin_prefetch(entry.mpNameHint);
-        HandleObjectInfo* record = entry.mpRecord;
-        if (std::string_view(record->GetObjectName()) == lowerCaseName)
-            return record;
+        __builtin_prefetch(slot.mpNameHint);
+        if (std::string_view(slot.mpRecord->GetObjectName()) == lowerCaseName)
+            return slot.mpRecord;
     }
     return nullptr;
 }

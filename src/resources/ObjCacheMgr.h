@@ -169,17 +169,19 @@ public:
 private:
     using Bucket = IntrusiveSet<String, HandleObjectInfo, ObjCacheBucketTag>;
 
-    // The name index: open addressing on the full CRC-32 of the lower-cased name (linear
-    // probing, removal by shifting back), so a lookup compares a 32-bit key before any name.
-    // A slot is 8 bytes, the CRC and the place of the record in a dense array, so the slots of
-    // ten thousand names (128 KB) stay in the core's own cache beside the records they lead to.
-    // The buckets keep the iteration order.
-    static constexpr std::uint32_t kNoEntry = 0xFFFFFFFFu;
+    // The name index: open addressing on a hash of the lower-cased name (linear probing,
+    // removal by shifting back), so a lookup compares a 32-bit key before any name. A slot holds
+    // the record and where its name's bytes were when it was indexed, so one fetch of the slot
+    // leads to both at once: the record and the name's bytes are fetched side by side, and a
+    // lookup waits on two fetches one after the other, the slot's and theirs. The name hint is
+    // only ever prefetched, never read, so a name changed behind the cache's back costs a
+    // wasted fetch and nothing else. The buckets keep the iteration order.
     struct IndexSlot {
-        std::uint32_t mCrc = 0;
-        std::uint32_t mEntry = kNoEntry;
+        std::uint32_t mHash = 0;
+        HandleObjectInfo* mpRecord = nullptr; // null: an empty slot
+        const char* mpNameHint = nullptr;
     };
-    static std::uint32_t NameCrc(std::string_view lowerCaseName);
+    static std::uint32_t NameHash(std::string_view lowerCaseName);
     void IndexInsert(HandleObjectInfo* record);
     // Puts the slot in the first empty place of its probe run; the count is the caller's.
     void IndexPlace(const IndexSlot& slot);
@@ -199,16 +201,6 @@ private:
     Bucket mBuckets[kBucketCount];
     std::vector<IndexSlot> mIndex;
     std::size_t mIndexCount = 0;
-    // The indexed records; a removed one leaves its place null, for the next insert to reuse.
-    // Beside each record, where its name's bytes were when it was indexed: a lookup fetches them
-    // while it fetches the record, instead of after. Only ever prefetched, never read, so a name
-    // changed behind the cache's back costs a wasted fetch and nothing else.
-    struct IndexEntry {
-        HandleObjectInfo* mpRecord = nullptr;
-        const char* mpNameHint = nullptr;
-    };
-    std::vector<IndexEntry> mEntries;
-    std::vector<std::uint32_t> mFreeEntries;
     int mIterationBucket = kBucketCount;
     HandleObjectInfo* mpIterationNode = nullptr;
     // The current record was flushed: the next step starts at mpIterationNode's successor as

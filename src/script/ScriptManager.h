@@ -91,13 +91,20 @@ struct ScriptInputEvent {
 // body keeps nothing with a destructor alive across such a call.
 class ScriptManager {
 public:
-    // The script pool: one block of the engine heap, taken once and kept.
+    // The script pool: kLuaPoolMaxSize of address space taken once and kept, of which the pool
+    // starts with the first kLuaPoolSize bytes and doubles (up to all of it) whenever a block
+    // leaves kLuaPoolGrowUsage of it used: before the collection pacing's kLuaPoolLowUsage, so a
+    // world whose scripts hold more only paces the collector once the pool cannot grow. Memory
+    // is committed as the pool first touches it.
     static constexpr std::size_t kLuaPoolSize = 5242880;
+    static constexpr std::size_t kLuaPoolMaxSize = 16 * kLuaPoolSize;
+    static constexpr float kLuaPoolGrowUsage = 0.75f;
     // Requests below this many bytes come from the pool, others from the engine heap.
     static constexpr std::size_t kLuaPoolBlockLimit = 4096;
     // IsLuaMemoryLow: engine-heap bytes, and the pool's used fraction, from which memory is low.
     static constexpr std::int64_t kLuaMainHeapLowBytes = 5242880;
     static constexpr float kLuaPoolLowUsage = 0.8f;
+    static_assert(kLuaPoolGrowUsage < kLuaPoolLowUsage);
 
     static constexpr const char* kProjectScriptKey = "Project Script";
     // A bool preference, false when missing: whether scripts get os.execute, io.popen,
@@ -458,7 +465,7 @@ public:
     // The pool; not set up before the first Initialize. Freed small blocks wait in free lists
     // and still count as used in the heap's own figures.
     static const TlsfHeap& GetLuaHeap();
-    // The pool's used fraction without the blocks waiting in the free lists.
+    // The pool's used fraction (of its size now) without the blocks waiting in the free lists.
     static float GetLuaPoolUsage();
     // Gives every block waiting in the free lists back to the pool (closing the state does).
     static void ReleaseLuaFreeLists();

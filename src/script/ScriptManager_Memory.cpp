@@ -1,8 +1,8 @@
-// The script pool: Lua's many small blocks come from one fixed TLSF heap; large blocks and
-// what the pool cannot hold go to the engine heap, counted for the collector's pacing. Small
-// blocks Lua frees wait in free lists by exact block size and serve its next requests of that
-// size: a closure, its upvalues and their frames are made and dropped far more often than
-// TLSF's search and merge are worth.
+// The script pool: Lua's many small blocks come from one TLSF heap, which grows within its
+// reservation before it fills; large blocks and what the pool cannot hold go to the engine heap,
+// counted for the collector's pacing. Small blocks Lua frees wait in free lists by exact block
+// size and serve its next requests of that size: a closure, its upvalues and their frames are
+// made and dropped far more often than TLSF's search and merge are worth.
 #include "core/Console.h"
 #include "core/memory/EngineHeap.h"
 #include "core/memory/TlsfHeap.h"
@@ -17,16 +17,49 @@ namespace {
 
 // Kept until the process ends: blocks of a state that was never shut down still point into it.
 struct LuaPool {
-    ~LuaPool() { PageMemory::UnmapRegion(mpBlock, ScriptManager::kLuaPoolSize); }
+    ~LuaPool() { PageMemory::UnmapRegion(mpBlock, ScriptManager::kLuaPoolMaxSize); }
     // The heap's own Contains, without a call: every free asks it.
     bool Contains(const void* p) const { return reinterpret_cast<std::uintptr_t>(p) - mRegionStart < mRegionBytes; }
     TlsfHeap mHeap;
-    void* mpBlock = nullptr;
+    void* mpBlock = nullptr; // the reservation, kLuaPoolMaxSize bytes
     std::uintptr_t mRegionStart = 0;
-    std::uintptr_t mRegionBytes = 0;
+    std::uintptr_t mRegionBytes = 0; // the heap's region now
+    // The heap's used bytes from which it grows; never while it cannot.
+    std::uint32_t mGrowAt = UINT32_MAX;
 };
 
 LuaPool gLuaPool;
+
+std::uint32_t GrowThreshold() {
+    return static_cast<std::uint32_t>(static_cast<double>(gLuaPool.mHeap.GetSize()) *
+                                      static_cast<double>(ScriptManager::kLuaPoolGrowUsage));
+}
+
+// The pool doubled within its reservation; false when it is at its largest or the heap could
+// not take the room (then it stays as it is for good, and says so once).
+bool GrowPool() {
+    auto* block = static_cast<unsigned char*>(gLuaPool.mpBlock);
+    if (block == nullptr || gLuaPool.mGrowAt == UINT32_MAX)
+        return false;
+    const std::size_t size = gLuaPool.mRegionStart + gLuaPool.mRegionBytes - reinterpret_cast<std::uintptr_t>(block);
+    const std::size_t grown = std::min(2 * size, ScriptManager::kLuaPoolMaxSize);
+    if (!gLuaPool.mHeap.Extend(block + grown)) {
+        gLuaPool.mGrowAt = UINT32_MAX;
+        ConsoleLog(ConsoleLevel::kMessage, ConsoleChannel::kMemory,
+                   "The script pool cannot grow past %zu bytes; scripts use the engine heap beyond it\n", size);
+        return false;
+    }
+    gLuaPool.mRegionBytes = reinterpret_cast<std::uintptr_t>(block) + grown - gLuaPool.mRegionStart;
+    gLuaPool.mGrowAt = grown < ScriptManager::kLuaPoolMaxSize ? GrowThreshold() : UINT32_MAX;
+    return true;
+}
+
+// After the pool handed out room: grows it once kLuaPoolGrowUsage of it is used, so it never
+// fills while it can grow (one compare on the way).
+void GrowWhenFilling() {
+    if (gLuaPool.mHeap.GetUsedBytes() >= gLuaPool.mGrowAt)
+        GrowPool();
+}
 
 // Pool blocks up to this size are kept in the free lists when freed.
 constexpr std::size_t kListedMax = 1024;
@@ -92,7 +125,7 @@ void ReleaseListed() {
 }
 
 // A new pool block of the request's size: a listed one, else from TLSF, which gets the listed
-// blocks back first when it has no room.
+// blocks back first when it has no room, and grows when they do not make enough.
 void* PoolAlloc(std::size_t request) {
     if (void* block = TakeListed(request))
         return block;
@@ -101,6 +134,10 @@ void* PoolAlloc(std::size_t request) {
         ReleaseListed();
         block = gLuaPool.mHeap.Alloc(request);
     }
+    while (block == nullptr && GrowPool())
+        block = gLuaPool.mHeap.Alloc(request);
+    if (block != nullptr)
+        GrowWhenFilling();
     return block;
 }
 // Bytes of script blocks on the engine heap, counted with the heap's block size; 64-bit, since
@@ -149,8 +186,9 @@ void* AllocNew(std::size_t nsize) {
 bool ScriptManager::CreateLuaPool() {
     if (gLuaPool.mpBlock != nullptr)
         return true;
-    // On large pages, as the pools' blocks: a large world's scripts walk all of it.
-    void* block = PageMemory::MapRegion(kLuaPoolSize);
+    // On large pages, as the pools' blocks: a large world's scripts walk all of it. The whole
+    // reservation at once, so the pool grows in place and one range check finds its blocks.
+    void* block = PageMemory::MapRegion(kLuaPoolMaxSize);
     if (block == nullptr) {
         ConsoleLog(ConsoleLevel::kMessage, ConsoleChannel::kMemory,
                    "The script pool (%zu bytes) cannot be allocated; scripts use the engine heap\n", kLuaPoolSize);
@@ -159,7 +197,7 @@ bool ScriptManager::CreateLuaPool() {
     auto* start = static_cast<unsigned char*>(block);
     start += (kLuaAlignment - reinterpret_cast<std::uintptr_t>(start) % kLuaAlignment) % kLuaAlignment;
     if (!gLuaPool.mHeap.Init(-1, start, static_cast<unsigned char*>(block) + kLuaPoolSize)) {
-        PageMemory::UnmapRegion(block, kLuaPoolSize);
+        PageMemory::UnmapRegion(block, kLuaPoolMaxSize);
         // Forget the region, so that no engine-heap block is taken for one of the pool's.
         gLuaPool.mHeap.Init(-1, nullptr, nullptr);
         ConsoleLog(ConsoleLevel::kMessage, ConsoleChannel::kMemory,
@@ -169,6 +207,7 @@ bool ScriptManager::CreateLuaPool() {
     gLuaPool.mpBlock = block;
     gLuaPool.mRegionStart = reinterpret_cast<std::uintptr_t>(start);
     gLuaPool.mRegionBytes = reinterpret_cast<std::uintptr_t>(block) + kLuaPoolSize - gLuaPool.mRegionStart;
+    gLuaPool.mGrowAt = GrowThreshold();
     return true;
 }
 
@@ -305,7 +344,10 @@ void* ScriptManager::LuaAllocBlock(void* ptr, std::size_t osize, std::size_t nsi
                 ReleaseListed();
                 block = gLuaPool.mHeap.Realloc(ptr, PoolRequest(nsize));
             }
+            while (block == nullptr && GrowPool())
+                block = gLuaPool.mHeap.Realloc(ptr, PoolRequest(nsize));
             if (block != nullptr) {
+                GrowWhenFilling();
                 if (IsAligned(block))
                     return block;
                 // The data moved to a block Lua should not use: on to the engine heap from
@@ -361,7 +403,10 @@ bool ScriptManager::IsLuaMemoryLow() {
 
 float ScriptManager::GetLuaPoolUsage() {
     // Listed blocks are free to Lua: they do not count as used.
-    const float listed = static_cast<float>(gFreeLists.mCachedBytes) / static_cast<float>(kLuaPoolSize);
+    const std::uint32_t size = gLuaPool.mHeap.GetSize();
+    if (size == 0)
+        return 0.0f;
+    const float listed = static_cast<float>(gFreeLists.mCachedBytes) / static_cast<float>(size);
     return std::max(0.0f, gLuaPool.mHeap.GetUsage() - listed);
 }
 

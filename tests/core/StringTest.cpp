@@ -150,6 +150,30 @@ TEST(String, ComparisonQueriesFoldAsciiOnly) {
     EXPECT_FALSE(String("ab").HasPathSeparator());
 }
 
+// Every byte value at every place of texts around the eight-byte steps: only 'A'..'Z' change,
+// the bytes around them ('@', '[', '`', '{') and those of 0x80 and above ("\xC1" reads 'A' in
+// its low seven bits) stay, copied or in place.
+TEST(String, CopyLowerCaseLowersAsciiLettersOnlyAtEveryPlace) {
+    for (const std::size_t length : {0u, 1u, 7u, 8u, 9u, 15u, 16u, 17u, 23u}) {
+        for (int value = 0; value < 256; ++value) {
+            SCOPED_TRACE(testing::Message() << "length " << length << " byte " << value);
+            for (std::size_t at = 0; at < length; ++at) {
+                std::string text(length, 'Q');
+                text[at] = static_cast<char>(value);
+                std::string expected(length, 'q');
+                expected[at] = value >= 'A' && value <= 'Z' ? static_cast<char>(value + 32) : static_cast<char>(value);
+                std::string copy(length, '\0');
+                CopyLowerCase(text.data(), length, copy.data());
+                ASSERT_EQ(copy, expected) << at;
+                CopyLowerCase(text.data(), length, text.data());
+                ASSERT_EQ(text, expected) << at;
+            }
+        }
+    }
+    String path("Scenes/Town/AGENT_12.Prop");
+    EXPECT_EQ(path.ToLower(), "scenes/town/agent_12.prop");
+}
+
 TEST(String, WildcardMatchFollowsPatternRules) {
     struct Case {
         const char* pattern;

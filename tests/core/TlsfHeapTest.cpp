@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -96,6 +98,43 @@ TEST(TlsfHeap, ContainsTheRegionFromStartUpToButNotIncludingEnd) {
     EXPECT_TRUE(heap.Contains(end - 1));
     EXPECT_FALSE(heap.Contains(end));
     EXPECT_FALSE(heap.Contains(start - 1));
+}
+
+// Extending keeps the live blocks, serves blocks from the new bytes, knows them as its own and
+// refuses pointers there it never handed out; the usage is of the longer region.
+TEST(TlsfHeap, ExtendServesAndChecksTheNewBytesAndKeepsTheLiveBlocks) {
+    RegionFixture region(64 * 1024);
+    auto* start = static_cast<unsigned char*>(region.start());
+    TlsfHeap heap;
+    EXPECT_FALSE(heap.Extend(start + 32 * 1024)); // not set up yet
+    ASSERT_TRUE(heap.Init(-1, start, start + 16 * 1024));
+    auto* kept = static_cast<unsigned char*>(heap.Alloc(1000));
+    ASSERT_NE(kept, nullptr);
+    std::memset(kept, 0x5A, 1000);
+    EXPECT_EQ(heap.Alloc(20000), nullptr);
+    const std::uint32_t used = heap.GetUsedBytes();
+
+    EXPECT_FALSE(heap.Extend(start + 16 * 1024));
+    EXPECT_FALSE(heap.Extend(start + 8 * 1024));
+    ASSERT_TRUE(heap.Extend(region.end()));
+    EXPECT_EQ(heap.GetSize(), 64u * 1024);
+    EXPECT_EQ(heap.GetUsedBytes(), used);
+    EXPECT_FLOAT_EQ(heap.GetUsage(), static_cast<float>(used) / (64 * 1024));
+    EXPECT_TRUE(heap.Contains(start + 40 * 1024));
+    EXPECT_FALSE(heap.Contains(region.end()));
+
+    ConsoleRecorder console;
+    void* big = heap.Alloc(20000);
+    ASSERT_NE(big, nullptr);
+    EXPECT_TRUE(heap.Contains(big));
+    heap.Free(static_cast<unsigned char*>(big) + 8); // inside a block in the new bytes
+    EXPECT_EQ(console.Lines().size(), 1u);
+    heap.Free(big);
+    EXPECT_TRUE(std::all_of(kept, kept + 1000, [](unsigned char b) { return b == 0x5A; }));
+    heap.Free(kept);
+    EXPECT_EQ(console.Lines().size(), 1u);
+    EXPECT_EQ(heap.GetUsedBytes(), 3180u);
+    EXPECT_EQ(Walk(region.start()), (std::vector<Walked>{{start + 3176, 64 * 1024 - 3180, 0}}));
 }
 
 TEST(TlsfHeap, HeapOverATooSmallRegionServesNothing) {

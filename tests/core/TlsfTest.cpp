@@ -134,6 +134,61 @@ TEST(Tlsf, LargestPoolIsOneGigabyte) {
     munmap(memory, bytes);
 }
 
+// The bytes added past the region's end become one free block, merged with a free block that
+// ended the region, or a block of their own after a used one; blocks already handed out stay.
+TEST(Tlsf, ExtendAddsTheNewBytesAsOneFreeBlockAtTheEnd) {
+    for (const bool endUsed : {false, true}) {
+        SCOPED_TRACE(endUsed ? "the region ended in a used block" : "the region ended in a free block");
+        Region region(8192);
+        tlsf_t heap = tlsf_create(region.data(), 4096);
+        ASSERT_NE(heap, nullptr);
+        auto* kept = static_cast<unsigned char*>(tlsf_malloc(heap, 100));
+        ASSERT_NE(kept, nullptr);
+        std::memset(kept, 0x5A, 100);
+        // The whole rest, 812 bytes: a good fit finds it for a request that rounds within its list.
+        void* rest = endUsed ? tlsf_malloc(heap, 800) : nullptr;
+        EXPECT_EQ(endUsed, rest != nullptr);
+        EXPECT_EQ(tlsf_malloc(heap, 2048), nullptr);
+
+        ASSERT_TRUE(tlsf_extend(heap, 4096, 8192));
+        ExpectConsistent(heap, region.bytes(), 8192);
+        const std::vector<WalkEntry> entries = Walk(heap);
+        ASSERT_EQ(entries.size(), endUsed ? 3u : 2u);
+        EXPECT_FALSE(entries.back().used);
+        EXPECT_EQ(entries.back().size, endUsed ? 4096u - 4 : 8192u - kOverhead - 104);
+        EXPECT_TRUE(std::all_of(kept, kept + 100, [](unsigned char b) { return b == 0x5A; }));
+
+        // The new bytes serve blocks and go back like any others.
+        void* big = tlsf_malloc(heap, 2048);
+        ASSERT_NE(big, nullptr);
+        EXPECT_GE(static_cast<unsigned char*>(big), region.bytes() + (endUsed ? 4096 : kFirstUserOffset));
+        tlsf_free(heap, big);
+        tlsf_free(heap, rest);
+        tlsf_free(heap, kept);
+        ASSERT_EQ(Walk(heap).size(), 1u);
+        EXPECT_EQ(Walk(heap)[0].size, 8192u - kOverhead);
+    }
+}
+
+TEST(Tlsf, ExtendRefusesTooLittleGrowthAndRegionsPastOneGigabyte) {
+    Region region(8192);
+    tlsf_t heap = tlsf_create(region.data(), 4096);
+    ASSERT_NE(heap, nullptr);
+    void* block = tlsf_malloc(heap, 64);
+    const std::vector<WalkEntry> before = Walk(heap);
+    EXPECT_FALSE(tlsf_extend(nullptr, 4096, 8192));
+    EXPECT_FALSE(tlsf_extend(heap, 4096, 4096 + 12)); // the smallest block and its header are 16
+    EXPECT_FALSE(tlsf_extend(heap, 4096, 4096 + 15));
+    EXPECT_FALSE(tlsf_extend(heap, 4096, 1073745004 + 4)); // refused before anything is written
+    EXPECT_EQ(Walk(heap).size(), before.size());
+    EXPECT_EQ(Walk(heap).back().size, before.back().size);
+    // The least growth that is taken: one 12-byte block.
+    ASSERT_TRUE(tlsf_extend(heap, 4096, 4096 + 16));
+    ExpectConsistent(heap, region.bytes(), 4096 + 16);
+    tlsf_free(heap, block);
+    EXPECT_EQ(Walk(heap).size(), 1u);
+}
+
 TEST(Tlsf, OverheadIsControlStructureAndTwoHeaders) {
     Region region(10000);
     tlsf_t heap = tlsf_create(region.data(), region.size);

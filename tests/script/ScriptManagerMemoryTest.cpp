@@ -4,6 +4,7 @@
 #include "core/memory/TlsfHeap.h"
 #include "testsupport/ScriptFixture.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -27,6 +28,38 @@ protected:
 
     std::vector<void*> mBlocks;
 };
+
+// The pool doubles before it fills: while it can grow, no more than kLuaPoolGrowUsage of it is
+// ever left used, no small block goes to the engine heap and memory is never low; the blocks
+// taken before each growth keep their place and bytes. First in the suite: the pool of a
+// process only ever grows.
+TEST_F(ScriptManagerMemoryTest, ThePoolDoublesBeforeItFillsUpToItsLargestSize) {
+    const TlsfHeap& pool = ScriptManager::GetLuaHeap();
+    ASSERT_EQ(pool.GetSize(), ScriptManager::kLuaPoolSize);
+    const std::int64_t heapBefore = ScriptManager::GetLuaBytesInMainHeap();
+    constexpr std::size_t kBytes = 4000;
+    std::vector<std::uint32_t> sizes{pool.GetSize()};
+    while (pool.GetSize() < ScriptManager::kLuaPoolMaxSize) {
+        auto* block = static_cast<unsigned char*>(Alloc(kBytes));
+        ASSERT_TRUE(InPool(block));
+        std::memset(block, static_cast<int>(mBlocks.size() % 251), kBytes);
+        ASSERT_LT(pool.GetUsage(), ScriptManager::kLuaPoolGrowUsage);
+        ASSERT_FALSE(ScriptManager::IsLuaMemoryLow());
+        if (pool.GetSize() != sizes.back())
+            sizes.push_back(pool.GetSize());
+    }
+    const std::uint32_t mb = 1024 * 1024;
+    EXPECT_EQ(sizes, (std::vector<std::uint32_t>{5 * mb, 10 * mb, 20 * mb, 40 * mb, 80 * mb}));
+    EXPECT_EQ(ScriptManager::GetLuaBytesInMainHeap(), heapBefore);
+    for (std::size_t i = 0; i < mBlocks.size(); ++i) {
+        const auto* block = static_cast<const unsigned char*>(mBlocks[i]);
+        const auto fill = static_cast<unsigned char>((i + 1) % 251);
+        ASSERT_TRUE(std::all_of(block, block + kBytes, [fill](unsigned char b) { return b == fill; })) << i;
+    }
+    // The state runs on over the grown pool.
+    EXPECT_EQ(Run("local t = {} for i = 1, 1000 do t[i] = tostring(i) end"), "");
+    EXPECT_TRUE(LinesOn("Memory").empty());
+}
 
 // Lua's engine-heap share can pass 2 GiB: it is counted, not wrapped to a negative figure that
 // would tell the pacing memory is plentiful.

@@ -411,8 +411,9 @@ protected:
 };
 
 TEST_F(ScriptPacingTest, WithMemoryLowTheReportAppearsAtMostOncePerInterval) {
-    // Garbage and live data enough to make memory low.
-    ASSERT_EQ(Run("keep = {} for i = 1, 45000 do keep[i] = {i, i} end"), "");
+    // Live data enough to make memory low: strings too long for the pool, which grows, that pass
+    // the engine heap's threshold.
+    ASSERT_EQ(Run("keep = {} for i = 1, 700 do keep[i] = string.rep('x', 8000) .. i end"), "");
     ASSERT_TRUE(ScriptManager::IsLuaMemoryLow());
     ScriptManager::Update(0.0f);
     EXPECT_EQ(Reports(), 0); // not a third of a second since the stamp

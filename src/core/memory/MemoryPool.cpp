@@ -19,12 +19,6 @@ constinit LinkedList<MemoryPool, 1> gSizeClassPools;
 constexpr int kMinimumElementSize = 8;
 constexpr std::size_t kMinimumAlignment = 16;
 
-std::uint32_t ReadWord(const unsigned char* element, int word) {
-    std::uint32_t value;
-    std::memcpy(&value, element + 4 * word, sizeof value);
-    return value;
-}
-
 void WriteWord(unsigned char* element, int word, std::uint32_t value) {
     std::memcpy(element + 4 * word, &value, sizeof value);
 }
@@ -96,20 +90,15 @@ bool MemoryPool::Block::Init(int count, std::size_t alignment) {
     mNextUnused = 0;
     mFreeCount = count;
     mCapacity = count;
+    mStorageBytes = static_cast<std::uintptr_t>(count) * static_cast<std::uintptr_t>(mElementSize);
     return true;
 }
 
 void* MemoryPool::Block::Pop() {
-    std::uint32_t index;
-    unsigned char* element;
-    if (mFreeHead != 0) {
-        index = mFreeHead - 1;
-        element = static_cast<unsigned char*>(ElementAt(static_cast<int>(index)));
-        mFreeHead = ReadWord(element, 0);
-    } else {
-        index = static_cast<std::uint32_t>(mNextUnused++);
-        element = static_cast<unsigned char*>(ElementAt(static_cast<int>(index)));
-    }
+    if (mFreeHead != 0)
+        return PopListed();
+    const auto index = static_cast<std::uint32_t>(mNextUnused++);
+    auto* element = static_cast<unsigned char*>(ElementAt(static_cast<int>(index)));
     WriteWord(element, 1, 0);
     mpLiveBits[index / 64] |= std::uint64_t{1} << (index % 64);
     --mFreeCount;
@@ -126,19 +115,10 @@ void MemoryPool::Block::Push(std::uint32_t index) {
 }
 
 std::int64_t MemoryPool::Block::IndexOf(const void* p) const {
-    auto address = reinterpret_cast<std::uintptr_t>(p);
-    auto start = reinterpret_cast<std::uintptr_t>(mpStorage);
-    if (mpStorage == nullptr || address < start)
+    if (!Contains(p))
         return -1;
-    std::uintptr_t offset = address - start;
-    if (offset >= static_cast<std::uintptr_t>(mCapacity) * static_cast<std::uintptr_t>(mElementSize))
-        return -1;
-    // Init keeps a block's storage below 4 GB, where multiplying by the rounded-up reciprocal
-    // gives the exact quotient, without a division.
-    const auto index = static_cast<std::uint64_t>((static_cast<unsigned __int128>(offset) * mReciprocal) >> 64);
-    if (index * static_cast<std::uint64_t>(mElementSize) != offset)
-        return -1;
-    return static_cast<std::int64_t>(index);
+    return ElementIndex(reinterpret_cast<std::uintptr_t>(p) - reinterpret_cast<std::uintptr_t>(mpStorage), mReciprocal,
+                        mElementSize);
 }
 
 bool MemoryPool::Block::IsFree(std::uint32_t index) const {
@@ -158,24 +138,18 @@ int MemoryPool::Block::Reclaim() {
     return reclaimed;
 }
 
-bool MemoryPool::Block::Contains(const void* p) const {
-    auto address = reinterpret_cast<std::uintptr_t>(p);
-    auto start = reinterpret_cast<std::uintptr_t>(mpStorage);
-    return mpStorage != nullptr && address >= start &&
-           address - start < static_cast<std::uintptr_t>(mCapacity) * static_cast<std::uintptr_t>(mElementSize);
-}
-
 // ---- MemoryPool::BlockTable ----
 
 bool MemoryPool::BlockTable::Add(std::uintptr_t key, Block* block) {
-    if (mpEntries == nullptr || 2 * (mCount + 1) > mMask + 1) {
-        const std::size_t slots = mpEntries == nullptr ? 16 : 2 * (mMask + 1);
+    // At most a quarter full, so a look-up almost always ends at the key's own slot.
+    if (mpEntries == &kNoEntries || 4 * (mCount + 1) > mMask + 1) {
+        const std::size_t slots = mpEntries == &kNoEntries ? 16 : 2 * (mMask + 1);
         auto* entries = static_cast<Entry*>(EngineHeap::Alloc(slots * sizeof(Entry)));
         if (entries == nullptr)
             return false;
         std::memset(entries, 0, slots * sizeof(Entry));
-        BlockTable grown{entries, slots - 1, 0, std::countl_zero(slots - 1), mGranuleShift};
-        for (std::size_t i = 0; mpEntries != nullptr && i <= mMask; ++i) {
+        BlockTable grown{entries, slots - 1, 0, mGranuleShift};
+        for (std::size_t i = 0; mpEntries != &kNoEntries && i <= mMask; ++i) {
             if (mpEntries[i].mKey != 0)
                 grown.Add(mpEntries[i].mKey, mpEntries[i].mpBlock);
         }
@@ -185,13 +159,13 @@ bool MemoryPool::BlockTable::Add(std::uintptr_t key, Block* block) {
     std::size_t slot = Slot(key);
     while (mpEntries[slot].mKey != 0)
         slot = (slot + 1) & mMask;
-    mpEntries[slot] = Entry{key, block};
+    mpEntries[slot] = Entry{key, block, reinterpret_cast<std::uintptr_t>(block->mpStorage), block->mStorageBytes};
     ++mCount;
     return true;
 }
 
 void MemoryPool::BlockTable::Remove(std::uintptr_t key) {
-    if (mpEntries == nullptr)
+    if (mpEntries == &kNoEntries)
         return;
     std::size_t slot = Slot(key);
     while (mpEntries[slot].mKey != key) {
@@ -209,19 +183,21 @@ void MemoryPool::BlockTable::Remove(std::uintptr_t key) {
             hole = next;
         }
     }
-    mpEntries[hole].mKey = 0;
+    mpEntries[hole] = Entry{};
     --mCount;
 }
 
 void MemoryPool::BlockTable::Clear() {
-    EngineHeap::Free(mpEntries);
-    *this = BlockTable{nullptr, 0, 0, 0, mGranuleShift};
+    if (mpEntries != &kNoEntries)
+        EngineHeap::Free(mpEntries);
+    *this = BlockTable{const_cast<Entry*>(&kNoEntries), 0, 0, mGranuleShift};
 }
 
 // ---- MemoryPool ----
 
 MemoryPool::MemoryPool(bool sizeClass, const char*, int elementSize, int initialCount, int growCount, int tag)
-    : mElementSize(std::max(elementSize, kMinimumElementSize)), mInitialCount(initialCount),
+    : mElementSize(std::max(elementSize, kMinimumElementSize)),
+      mReciprocal(~std::uint64_t{0} / static_cast<std::uint64_t>(mElementSize) + 1), mInitialCount(initialCount),
       mGrowCount(std::max(growCount, 0)), mTag(tag) {
     mGranule = Block::GetStorageAlignment(mElementSize, mGrowCount > 0 ? mGrowCount : mInitialCount);
     mTable.mGranuleShift = std::countr_zero(mGranule);
@@ -294,6 +270,8 @@ bool MemoryPool::AddBlock(Block* block) {
     mTotalElements += block->mCapacity;
     mFreeElements += block->mFreeCount;
     ++mEmptyBlocks;
+    if (block->mpStorage != nullptr)
+        mpSoleBlock = ++mStorageBlocks == 1 ? block : nullptr;
     return true;
 }
 
@@ -311,11 +289,19 @@ void MemoryPool::DestroyBlock(Block* block) {
     mFreeElements -= block->mFreeCount;
     if (block->mFreeCount == block->mCapacity)
         --mEmptyBlocks;
+    if (block->mpStorage != nullptr && --mStorageBlocks <= 1) {
+        mpSoleBlock = nullptr;
+        for (Block* other = mBlocks.GetHead(); mStorageBlocks == 1 && other != nullptr;
+             other = LinkedList<Block, 0>::Next(other)) {
+            if (other->mpStorage != nullptr)
+                mpSoleBlock = other;
+        }
+    }
     block->~Block();
     EngineHeap::Free(block);
 }
 
-void* MemoryPool::Alloc(std::size_t, const char*) {
+void* MemoryPool::AllocFromAnyBlock() {
     Block* block = mHasFree.GetHead();
     if (block != nullptr && block->mNextUnused == block->mCapacity && mpRecent != nullptr &&
         mpRecent->mFreeCount != 0) {
@@ -345,10 +331,7 @@ void* MemoryPool::Alloc(std::size_t, const char*) {
     return element;
 }
 
-bool MemoryPool::Free(void* element) {
-    // The element is written below; start fetching it while its block is looked up.
-    __builtin_prefetch(element, 1);
-    Block* block = FindBlock(element);
+bool MemoryPool::FreeSlow(void* element, Block* block) {
     if (block == nullptr) {
         if (mGrowCount == 0) {
             EngineHeap::Free(element);
@@ -357,15 +340,16 @@ bool MemoryPool::Free(void* element) {
         return false;
     }
     // A pointer into the middle of an element would corrupt the free list.
-    std::int64_t index = block->IndexOf(element);
+    const std::int64_t index =
+        ElementIndex(reinterpret_cast<std::uintptr_t>(element) - reinterpret_cast<std::uintptr_t>(block->mpStorage),
+                     mReciprocal, mElementSize);
     if (index < 0)
         return false;
-    if (block->IsFree(static_cast<std::uint32_t>(index))) {
+    if (!block->TakeBack(element, static_cast<std::uint32_t>(index))) {
         ConsoleLog(ConsoleLevel::kMessage, ConsoleChannel::kMemory,
                    "MemoryPool::Free: element %p of %d bytes is already free; ignored\n", element, mElementSize);
         return false;
     }
-    block->Push(static_cast<std::uint32_t>(index));
     ++mFreeElements;
     mpRecent = block;
     // Only a block that was full joins the list, so most frees touch no other block.

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <new>
 
 // A fixed-size object pool: elements of one size, carved from blocks taken from the engine
@@ -26,7 +27,10 @@
 // storage is aligned to its size rounded up to a power of two, and at least to a grown block's
 // (the granule); a small table holds each block under every granule its storage spans, so Free
 // finds the owning block in one lookup of the pointer's granule, without touching memory the
-// pool does not hold.
+// pool does not hold. A pool with one block of storage, as most are, skips the table. The
+// common paths of both (a free into a block that has free elements, an alloc from the block
+// last freed into) are inline and touch no pool-wide count but the element total, so a churn
+// of one kind of record costs no call and a step waits on no earlier step's bookkeeping.
 //
 // Elements lie at multiples of the element size from a 16-byte aligned start, so an element
 // is aligned to the largest power of two (up to 16) dividing its size; a class pool of
@@ -58,8 +62,36 @@ public:
         // Takes the first free element, or else the first never used; the caller checks
         // mFreeCount first.
         void* Pop();
+        // Takes the first element of the free list; the caller checks mFreeHead first.
+        void* PopListed() {
+            const std::uint32_t index = mFreeHead - 1;
+            unsigned char* element =
+                mpStorage + static_cast<std::size_t>(index) * static_cast<std::size_t>(mElementSize);
+            std::memcpy(&mFreeHead, element, sizeof mFreeHead);
+            constexpr std::uint32_t kLive = 0;
+            std::memcpy(element + sizeof(std::uint32_t), &kLive, sizeof kLive);
+            mpLiveBits[index / 64] |= std::uint64_t{1} << (index % 64);
+            --mFreeCount;
+            return element;
+        }
         // Pushes element index back on the free list.
         void Push(std::uint32_t index);
+        // Pushes the element at index, starting at element, back on the free list when it is
+        // handed out; false (nothing done) when it is free already.
+        bool TakeBack(void* element, std::uint32_t index) {
+            // The live bit is tested and cleared in one read of its word; the element itself is
+            // known, so the push writes it without finding it again.
+            std::uint64_t& liveWord = mpLiveBits[index / 64];
+            const std::uint64_t liveBit = std::uint64_t{1} << (index % 64);
+            if ((liveWord & liveBit) == 0)
+                return false;
+            liveWord &= ~liveBit;
+            const std::uint32_t link[2] = {mFreeHead, kFreeMarker};
+            std::memcpy(element, link, sizeof link);
+            mFreeHead = index + 1;
+            ++mFreeCount;
+            return true;
+        }
         // The index of the element starting at p, or -1 when p is not an element's start in
         // this block.
         std::int64_t IndexOf(const void* p) const;
@@ -68,7 +100,9 @@ public:
         // Puts every element still handed out back on the free list; returns how many there were.
         int Reclaim();
         // True when p lies inside the storage.
-        bool Contains(const void* p) const;
+        bool Contains(const void* p) const {
+            return reinterpret_cast<std::uintptr_t>(p) - reinterpret_cast<std::uintptr_t>(mpStorage) < mStorageBytes;
+        }
         void* ElementAt(int index) const {
             return mpStorage + static_cast<std::size_t>(index) * static_cast<std::size_t>(mElementSize);
         }
@@ -88,6 +122,7 @@ public:
         unsigned char* mpStorage = nullptr;
         std::uint64_t* mpLiveBits = nullptr; // one bit per element, set while handed out
         std::uint64_t mReciprocal;           // 2^64 / mElementSize rounded up, for IndexOf
+        std::uintptr_t mStorageBytes = 0;    // mCapacity elements; 0 until Init
     };
 
     // The name only labels diagnostics; it is not kept. Element sizes below 8 are raised to 8.
@@ -102,13 +137,44 @@ public:
     // One element (size and label are ignored). When every block is full, a growing pool adds
     // a block; a non-growing one returns an engine-heap block of the element size. Null only
     // when the engine heap fails.
-    void* Alloc(std::size_t size = 0, const char* label = nullptr);
+    void* Alloc(std::size_t = 0, const char* = nullptr) {
+        // The block last freed into hands out the element just freed, still in the cache; only
+        // a new block's never-used elements go before it, and a block's own free list goes before
+        // its never-used ones. Inline: a churn of one kind of record costs no call here.
+        Block* recent = mpRecent;
+        const Block* head = mHasFree.GetHead();
+        if (recent != nullptr && recent->mFreeHead != 0 && head != nullptr &&
+            (head == recent || head->mNextUnused == head->mCapacity)) {
+            if (recent->mFreeCount == recent->mCapacity)
+                --mEmptyBlocks;
+            --mFreeElements;
+            return recent->PopListed();
+        }
+        return AllocFromAnyBlock();
+    }
     // True when an element of this pool was taken back, or when a non-growing pool passed a
     // foreign block to the engine heap. False (nothing done) for a pointer no block of a
     // growing pool holds, one that is not at an element's start, or an element that is already
     // free: that second free is logged on "Memory" and ignored, so the element is not handed
     // out twice.
-    bool Free(void* element);
+    bool Free(void* element) {
+        // The element is written below; start fetching it while its block is looked up.
+        __builtin_prefetch(element, 1);
+        const Located at = Locate(element);
+        // Inline for the element of a block that already has free ones; the rest (foreign
+        // pointers, bad ones, a full block joining the list) goes through FreeSlow.
+        if (at.mpBlock != nullptr && at.mpBlock->mbHasFree) {
+            const std::int64_t index = ElementIndex(at.mOffset, mReciprocal, mElementSize);
+            if (index >= 0 && at.mpBlock->TakeBack(element, static_cast<std::uint32_t>(index))) {
+                ++mFreeElements;
+                mpRecent = at.mpBlock;
+                if (at.mpBlock->mFreeCount == at.mpBlock->mCapacity)
+                    ++mEmptyBlocks;
+                return true;
+            }
+        }
+        return FreeSlow(element, at.mpBlock);
+    }
 
     // Frees every empty block except the head (the newest), so the pool keeps at least one.
     void ReleaseEmptyBlocks();
@@ -132,61 +198,91 @@ public:
 
 private:
     // Open-addressed table from the start of each granule (a grown block's alignment) of a
-    // block's storage to the block, so one lookup finds the block whatever its size.
+    // block's storage to the block and its extent, so one lookup finds the block whatever its
+    // size. At most a quarter full, so a lookup almost always ends at the key's own slot.
     struct BlockTable {
         struct Entry {
             std::uintptr_t mKey; // 0: empty slot
             Block* mpBlock;
+            std::uintptr_t mStorage; // the block's storage start
+            std::uintptr_t mStorageBytes;
         };
-        Entry* mpEntries = nullptr;
-        std::size_t mMask = 0; // slots - 1; no slots while mpEntries is null
+        // Before the first block: one empty slot, never written, so a lookup needs no test for
+        // a missing table.
+        static constexpr Entry kNoEntries{};
+        Entry* mpEntries = const_cast<Entry*>(&kNoEntries);
+        std::size_t mMask = 0; // slots - 1
         std::size_t mCount = 0;
-        int mHashShift = 0;    // 64 - log2(slots): the hash's top bits pick the slot
         int mGranuleShift = 0; // log2 of the granule
 
-        Block* Find(std::uintptr_t key) const {
-            if (mpEntries == nullptr)
-                return nullptr;
+        const Entry* Find(std::uintptr_t key) const {
             for (std::size_t slot = Slot(key);; slot = (slot + 1) & mMask) {
                 if (mpEntries[slot].mKey == key)
-                    return mpEntries[slot].mpBlock;
+                    return &mpEntries[slot];
                 if (mpEntries[slot].mKey == 0)
                     return nullptr;
             }
         }
-        // Multiplicative hashing of the granule number spreads the runs of neighbouring
-        // granules that blocks cover.
-        std::size_t Slot(std::uintptr_t key) const {
-            return static_cast<std::size_t>(((key >> mGranuleShift) * 0x9E3779B97F4A7C15ull) >> mHashShift);
-        }
+        // The granule number itself: the granules a block covers take neighbouring slots.
+        std::size_t Slot(std::uintptr_t key) const { return static_cast<std::size_t>(key >> mGranuleShift) & mMask; }
         bool Add(std::uintptr_t key, Block* block);
         void Remove(std::uintptr_t key);
         void Clear();
     };
 
+    // Alloc when the block last freed into cannot serve.
+    void* AllocFromAnyBlock();
+    // Free of an element Locate found in block (null: in none) that the inline path did not
+    // take back.
+    bool FreeSlow(void* element, Block* block);
     Block* CreateBlock(int count);
     // Links a new block at the head and makes it findable; false (block destroyed) when the
     // table cannot grow.
     bool AddBlock(Block* block);
     void DestroyBlock(Block* block);
-    Block* FindBlock(const void* p) const {
-        if (mpRecent != nullptr && mpRecent->Contains(p))
-            return mpRecent;
+    // The block whose storage holds p (null: none) and p's offset into it.
+    struct Located {
+        Block* mpBlock;
+        std::uintptr_t mOffset;
+    };
+    Located Locate(const void* p) const {
         const auto address = reinterpret_cast<std::uintptr_t>(p);
-        Block* block = mTable.Find(address & ~std::uintptr_t{mGranule - 1});
+        // Most pools never grow past their first block: then there is no table to consult. With
+        // several, the table's one look-up costs the same whichever block holds p, where trying
+        // the block last freed into first would guess wrong whenever frees move between blocks.
+        if (mpSoleBlock != nullptr) {
+            const std::uintptr_t offset = address - reinterpret_cast<std::uintptr_t>(mpSoleBlock->mpStorage);
+            return {offset < mpSoleBlock->mStorageBytes ? mpSoleBlock : nullptr, offset};
+        }
+        // The entry carries the block's extent, so the element's index is worked out while the
+        // block itself is still being fetched.
+        const BlockTable::Entry* entry = mTable.Find(address & ~std::uintptr_t{mGranule - 1});
+        if (entry == nullptr)
+            return {nullptr, 0};
         // The last granule of a block may end past its storage, where a foreign block can lie.
-        return block != nullptr && block->Contains(p) ? block : nullptr;
+        const std::uintptr_t offset = address - entry->mStorage;
+        return {offset < entry->mStorageBytes ? entry->mpBlock : nullptr, offset};
+    }
+    // The index of the element at offset bytes into a block's storage (below 4 GB, which Init
+    // keeps it), or -1 when no element starts there: multiplying by the rounded-up reciprocal
+    // of the element size gives the exact quotient, without a division.
+    static std::int64_t ElementIndex(std::uintptr_t offset, std::uint64_t reciprocal, int elementSize) {
+        const auto index = static_cast<std::uint64_t>((static_cast<unsigned __int128>(offset) * reciprocal) >> 64);
+        return index * static_cast<std::uint64_t>(elementSize) == offset ? static_cast<std::int64_t>(index) : -1;
     }
 
     LinkedList<Block, 0> mBlocks;  // newest first
     LinkedList<Block, 1> mHasFree; // a new block first, then blocks newest to stop being full first
     Block* mpRecent = nullptr;     // the block last freed into
+    Block* mpSoleBlock = nullptr;  // the block with storage when there is exactly one
+    int mStorageBlocks = 0;        // blocks with storage
     BlockTable mTable;
     std::size_t mGranule = 0; // a grown block's storage alignment; every block is aligned to it
     std::int64_t mTotalElements = 0;
     std::int64_t mFreeElements = 0;
     int mEmptyBlocks = 0; // blocks with every element free, storage-less ones included
     int mElementSize;
+    std::uint64_t mReciprocal; // as each block's
     int mInitialCount;
     int mGrowCount;
     int mTag;

@@ -430,6 +430,24 @@ void tlsf_free(tlsf_t heap, void* block) {
         Heap(heap).Free(block);
 }
 
+bool tlsf_extend(tlsf_t heap, std::size_t bytes, std::size_t newBytes) {
+    const std::size_t rounded = bytes & ~static_cast<std::size_t>(kAlignSize - 1);
+    const std::size_t newRounded = newBytes & ~static_cast<std::size_t>(kAlignSize - 1);
+    if (heap == nullptr || rounded < kOverhead || newRounded < rounded + kSplitMinimum ||
+        newRounded - kOverhead > kBlockSizeMax)
+        return false;
+    Heap h(heap);
+    // The zero-size block that ended the region becomes the new free block: its size word is
+    // the region's last word, and the new end block's goes in the last word of the longer one.
+    const auto last = static_cast<u32>(rounded - 2 * kBlockHeaderOverhead);
+    const u32 size = static_cast<u32>(newRounded - rounded) - kBlockHeaderOverhead;
+    h.SetField(last, kSizeAt, size | kFreeBit | (h.Field(last, kSizeAt) & kPrevFreeBit));
+    const u32 end = h.LinkNext(last);
+    h.SetField(end, kSizeAt, kPrevFreeBit);
+    h.Insert(h.MergePrev(last));
+    return true;
+}
+
 std::size_t tlsf_block_size(void* block) {
     if (block == nullptr)
         return 0;

@@ -37,6 +37,11 @@ void* tlsf_memalign(tlsf_t heap, std::size_t alignment, std::size_t bytes);
 void* tlsf_realloc(tlsf_t heap, void* block, std::size_t bytes);
 // Null and blocks already free are ignored.
 void tlsf_free(tlsf_t heap, void* block);
+// Lengthens the heap's region from bytes (what tlsf_create or the last tlsf_extend was given)
+// to newBytes: the memory in between, which the caller owns, becomes one free block, merged
+// with a free block that ended the region. False (nothing changed) for a null heap, growth of
+// less than 16 bytes, or a region whose usable part would pass 0x40000000 bytes.
+bool tlsf_extend(tlsf_t heap, std::size_t bytes, std::size_t newBytes);
 
 // Usable bytes of the block; 0 for null.
 std::size_t tlsf_block_size(void* block);

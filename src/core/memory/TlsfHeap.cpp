@@ -39,6 +39,31 @@ bool TlsfHeap::Init(int kind, void* regionStart, void* regionEnd) {
     return true;
 }
 
+bool TlsfHeap::Extend(void* newEnd) {
+    auto* end = static_cast<unsigned char*>(newEnd);
+    if (mHeap == nullptr || end <= mpRegionEnd)
+        return false;
+    const auto size = static_cast<std::size_t>(end - mpRegionStart);
+    // The longer live map first: when it cannot be had, nothing has changed.
+    const std::size_t bitBytes = (mSize / kBytesPerLiveBit + 7) / 8;
+    const std::size_t newBitBytes = (size / kBytesPerLiveBit + 7) / 8;
+    auto* bits = static_cast<unsigned char*>(EngineHeap::Alloc(newBitBytes));
+    if (bits == nullptr)
+        return false;
+    if (!tlsf_extend(mHeap, mSize, size)) {
+        EngineHeap::Free(bits);
+        return false;
+    }
+    std::memcpy(bits, mpLiveBits, bitBytes);
+    std::memset(bits + bitBytes, 0, newBitBytes - bitBytes);
+    EngineHeap::Free(mpLiveBits);
+    mpLiveBits = bits;
+    mpRegionEnd = end;
+    // tlsf_extend accepts at most 1 GB plus its overhead, so the size fits.
+    mSize = static_cast<std::uint32_t>(size);
+    return true;
+}
+
 bool TlsfHeap::IsLiveBlock(const void* block, const char* operation) const {
     if (Contains(block)) {
         auto offset = static_cast<std::size_t>(static_cast<const unsigned char*>(block) - mpRegionStart);

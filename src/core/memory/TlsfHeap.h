@@ -26,6 +26,12 @@ public:
     // blocks cannot be allocated.
     bool Init(int kind, void* regionStart, void* regionEnd);
 
+    // Lengthens the region to newEnd (past its end; the caller owns the memory up to it): the
+    // added bytes become free for blocks, and the usage is of the longer region. False (nothing
+    // changed) when the heap is not set up, the region would grow by less than 16 bytes or past
+    // what TLSF takes, or the longer live map cannot be allocated.
+    bool Extend(void* newEnd);
+
     // Null when the heap is not set up or has no room.
     void* Alloc(std::size_t bytes);
     void* AllocAligned(std::size_t bytes, std::size_t alignment);
@@ -36,6 +42,8 @@ public:
     void Free(void* block);
 
     std::uint32_t GetUsedBytes() const { return mBytesInUse; }
+    // The region's bytes; 0 before Init.
+    std::uint32_t GetSize() const { return mSize; }
     // Bytes in use over the region's size; 0 before Init.
     float GetUsage() const;
     // start <= p < end.
