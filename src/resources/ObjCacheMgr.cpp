@@ -153,25 +153,32 @@ std::uint32_t ObjCacheMgr::NameHash(std::string_view lowerCaseName) {
 }
 
 void ObjCacheMgr::IndexInsert(HandleObjectInfo* record) {
-    // At most three quarters full: probe runs stay short, and the slots of ten thousand names
-    // (384 KB) stay in the core's own cache beside the records they lead to.
+    // At most three quarters full: probe runs stay within a cache line or two.
     if ((mIndexCount + 1) * 4 > mIndex.size() * 3) {
         std::vector<IndexSlot> old(std::max<std::size_t>(64, mIndex.size() * 2));
         old.swap(mIndex);
         for (const IndexSlot& slot : old) {
-            if (slot.mpRecord != nullptr)
+            if (slot.mEntry != kNoEntry)
                 IndexPlace(slot);
         }
     }
-    const String& name = record->GetObjectName();
-    IndexPlace({NameHash(std::string_view(name)), record, name.data()});
+    std::uint32_t entry;
+    if (!mFreeEntries.empty()) {
+        entry = mFreeEntries.back();
+        mFreeEntries.pop_back();
+        mEntries[entry] = {record, record->GetObjectName().data()};
+    } else {
+        entry = static_cast<std::uint32_t>(mEntries.size());
+        mEntries.push_back({record, record->GetObjectName().data()});
+    }
+    IndexPlace({NameHash(std::string_view(record->GetObjectName())), entry});
     ++mIndexCount;
 }
 
 void ObjCacheMgr::IndexPlace(const IndexSlot& slot) {
     const std::size_t mask = mIndex.size() - 1;
     std::size_t i = slot.mHash & mask;
-    while (mIndex[i].mpRecord != nullptr)
+    while (mIndex[i].mEntry != kNoEntry)
         i = (i + 1) & mask;
     mIndex[i] = slot;
 }
@@ -182,18 +189,26 @@ void ObjCacheMgr::IndexErase(HandleObjectInfo* record) {
     const std::uint32_t hash = NameHash(std::string_view(record->GetObjectName()));
     const std::size_t mask = mIndex.size() - 1;
     std::size_t hole = hash & mask;
-    while (mIndex[hole].mpRecord != nullptr && mIndex[hole].mpRecord != record)
+    while (mIndex[hole].mEntry != kNoEntry &&
+           (mIndex[hole].mHash != hash || mEntries[mIndex[hole].mEntry].mpRecord != record))
         hole = (hole + 1) & mask;
-    if (mIndex[hole].mpRecord == nullptr) {
+    if (mIndex[hole].mEntry == kNoEntry) {
         // Renamed behind the cache's back: find it by pointer, so no slot outlives its record.
-        auto found = std::find_if(mIndex.begin(), mIndex.end(),
-                                  [record](const IndexSlot& slot) { return slot.mpRecord == record; });
+        auto entry = std::find_if(mEntries.begin(), mEntries.end(),
+                                  [record](const IndexEntry& indexed) { return indexed.mpRecord == record; });
+        if (entry == mEntries.end())
+            return;
+        const auto place = static_cast<std::uint32_t>(entry - mEntries.begin());
+        auto found =
+            std::find_if(mIndex.begin(), mIndex.end(), [place](const IndexSlot& slot) { return slot.mEntry == place; });
         if (found == mIndex.end())
             return;
         hole = static_cast<std::size_t>(found - mIndex.begin());
     }
+    mEntries[mIndex[hole].mEntry] = IndexEntry();
+    mFreeEntries.push_back(mIndex[hole].mEntry);
     // Shift back every later slot of the run whose home is not between the hole and itself.
-    for (std::size_t next = (hole + 1) & mask; mIndex[next].mpRecord != nullptr; next = (next + 1) & mask) {
+    for (std::size_t next = (hole + 1) & mask; mIndex[next].mEntry != kNoEntry; next = (next + 1) & mask) {
         const std::size_t home = mIndex[next].mHash & mask;
         if (((next - home) & mask) >= ((next - hole) & mask)) {
             mIndex[hole] = mIndex[next];
@@ -220,13 +235,14 @@ HandleObjectInfo* ObjCacheMgr::Lookup(std::string_view lowerCaseName) {
         return nullptr;
     const std::uint32_t hash = NameHash(lowerCaseName);
     const std::size_t mask = mIndex.size() - 1;
-    for (std::size_t i = hash & mask; mIndex[i].mpRecord != nullptr; i = (i + 1) & mask) {
-        const IndexSlot& slot = mIndex[i];
-        if (slot.mHash != hash)
+    for (std::size_t i = hash & mask; mIndex[i].mEntry != kNoEntry; i = (i + 1) & mask) {
+        if (mIndex[i].mHash != hash)
             continue;
-        __builtin_prefetch(slot.mpNameHint);
-        if (std::string_view(slot.mpRecord->GetObjectName()) == lowerCaseName)
-            return slot.mpRecord;
+        const IndexEntry& entry = mEntries[mIndex[i].mEntry];
+        __builtin_prefetch(entry.mpNameHint);
+        HandleObjectInfo* record = entry.mpRecord;
+        if (std::string_view(record->GetObjectName()) == lowerCaseName)
+            return record;
     }
     return nullptr;
 }

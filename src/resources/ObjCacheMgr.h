@@ -170,16 +170,14 @@ private:
     using Bucket = IntrusiveSet<String, HandleObjectInfo, ObjCacheBucketTag>;
 
     // The name index: open addressing on a hash of the lower-cased name (linear probing,
-    // removal by shifting back), so a lookup compares a 32-bit key before any name. A slot holds
-    // the record and where its name's bytes were when it was indexed, so one fetch of the slot
-    // leads to both at once: the record and the name's bytes are fetched side by side, and a
-    // lookup waits on two fetches one after the other, the slot's and theirs. The name hint is
-    // only ever prefetched, never read, so a name changed behind the cache's back costs a
-    // wasted fetch and nothing else. The buckets keep the iteration order.
+    // removal by shifting back), so a lookup compares a 32-bit key before any name. A slot is 8
+    // bytes, the hash and the place of the record in a dense array, so the slots of a hundred
+    // thousand names (2 MB) stay in the shared cache and a lookup in the order the names came
+    // walks the array as the records were made. The buckets keep the iteration order.
+    static constexpr std::uint32_t kNoEntry = 0xFFFFFFFFu;
     struct IndexSlot {
         std::uint32_t mHash = 0;
-        HandleObjectInfo* mpRecord = nullptr; // null: an empty slot
-        const char* mpNameHint = nullptr;
+        std::uint32_t mEntry = kNoEntry;
     };
     static std::uint32_t NameHash(std::string_view lowerCaseName);
     void IndexInsert(HandleObjectInfo* record);
@@ -201,6 +199,16 @@ private:
     Bucket mBuckets[kBucketCount];
     std::vector<IndexSlot> mIndex;
     std::size_t mIndexCount = 0;
+    // The indexed records; a removed one leaves its place null, for the next insert to reuse.
+    // Beside each record, where its name's bytes were when it was indexed: a lookup fetches them
+    // while it fetches the record, instead of after. Only ever prefetched, never read, so a name
+    // changed behind the cache's back costs a wasted fetch and nothing else.
+    struct IndexEntry {
+        HandleObjectInfo* mpRecord = nullptr;
+        const char* mpNameHint = nullptr;
+    };
+    std::vector<IndexEntry> mEntries;
+    std::vector<std::uint32_t> mFreeEntries;
     int mIterationBucket = kBucketCount;
     HandleObjectInfo* mpIterationNode = nullptr;
     // The current record was flushed: the next step starts at mpIterationNode's successor as
