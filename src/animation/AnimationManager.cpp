@@ -6,6 +6,7 @@
 #include "animation/AnimationMixer.h"
 #include "animation/ComputedValueBase.h"
 #include "animation/SkeletonInstance.h"
+#include "containers/ObjOwner.h"
 #include "core/Console.h"
 #include "core/ConsoleChannels.h"
 #include "core/memory/MemoryPool.h"
@@ -521,8 +522,9 @@ template <bool kSkeletons, bool kProperties>
     if (const AnimationManager* m = ahead(6)) {
         if constexpr (kSkeletons)
             __builtin_prefetch(m->mSkeleton.GetSlot());
+        // The record spans two or three lines: its mixers lead, its slot and hints follow.
         if constexpr (kProperties)
-            __builtin_prefetch(first(m));
+            FetchRecord(first(m), sizeof(AnimatedPropertyValue));
     }
     if (const AnimationManager* m = ahead(5)) {
         if constexpr (kSkeletons)
@@ -535,11 +537,17 @@ template <bool kSkeletons, bool kProperties>
     if (const AnimationManager* m = ahead(4)) {
         if (const SklNodeData* records = joints(m, jointCount))
             FetchRecord(records, static_cast<std::size_t>(jointCount) * sizeof(SklNodeData));
-        // The node answers the skeleton and mesh look-ups; the pose asks for its parent.
+        // The node answers the skeleton and mesh look-ups from its object data, which may cross
+        // into its second line; the pose asks for its parent.
         if (const Agent* agent = m->mpAgent.Get(); agent != nullptr && agent->GetNode() != nullptr) {
-            __builtin_prefetch(agent->GetNode());
+            FetchRecord(static_cast<const ObjOwner*>(agent->GetNode()), sizeof(ObjOwner));
             __builtin_prefetch(&agent->GetNode()->mpParent);
         }
+    }
+    // The first property's mixers, two managers before their sole entries are read from them.
+    if (const AnimatedPropertyValue* record = first(ahead(4))) {
+        __builtin_prefetch(record->mpBaseMixer);
+        __builtin_prefetch(record->mpComputed);
     }
     if (const SklNodeData* records = joints(ahead(3), jointCount)) {
         for (int j = 0; j < jointCount; ++j) {
@@ -552,8 +560,6 @@ template <bool kSkeletons, bool kProperties>
         }
     }
     if (const AnimatedPropertyValue* record = first(ahead(3))) {
-        __builtin_prefetch(record->mpBaseMixer);
-        __builtin_prefetch(record->mpComputed);
         // The set's key generation, children, callbacks and cache record span three lines.
         if (const char* set = static_cast<const char*>(record->mpSetHint)) {
             __builtin_prefetch(set);
@@ -562,6 +568,11 @@ template <bool kSkeletons, bool kProperties>
         }
         __builtin_prefetch(record->mpSetRecordHint);
         __builtin_prefetch(record->mpValueHint);
+        // A mixer of one entry holds what its computation reads of it.
+        if (const AnimationMixerBase* mixer = record->mpBaseMixer) {
+            PlaybackController::Prefetch(mixer->GetSoleController());
+            __builtin_prefetch(mixer->GetSoleValue());
+        }
     }
     if (const SklNodeData* records = joints(ahead(2), jointCount)) {
         for (int j = 0; j < jointCount; ++j) {
@@ -573,9 +584,9 @@ template <bool kSkeletons, bool kProperties>
         }
     }
     if (const AnimatedPropertyValue* record = first(ahead(2)); record != nullptr && record->mpBaseMixer) {
-        // A mixer of one entry holds what its computation reads of it.
-        PlaybackController::Prefetch(record->mpBaseMixer->GetSoleController());
-        __builtin_prefetch(record->mpBaseMixer->GetSoleValue());
+        // The chore's mixer under the agent's, and its controller.
+        if (const AnimationMixerBase* inner = record->mpBaseMixer->GetSoleMixerSeen())
+            PlaybackController::Prefetch(inner->GetSoleController());
     }
     if (const SklNodeData* records = joints(ahead(1), jointCount)) {
         for (int j = 0; j < jointCount; ++j) {
@@ -583,11 +594,6 @@ template <bool kSkeletons, bool kProperties>
             if (const AnimationMixerBase* inner = mixer != nullptr ? mixer->GetSoleMixerSeen() : nullptr)
                 PlaybackController::Prefetch(inner->GetSoleController());
         }
-    }
-    if (const AnimatedPropertyValue* record = first(ahead(1)); record != nullptr && record->mpBaseMixer) {
-        // The chore's mixer under the agent's, and its controller.
-        if (const AnimationMixerBase* inner = record->mpBaseMixer->GetSoleMixerSeen())
-            PlaybackController::Prefetch(inner->GetSoleController());
     }
 }
 
