@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -266,6 +267,24 @@ void PathResolver::SyncChanges() {
     DrainChanges();
 }
 
+void PathResolver::ForgetBelow(const std::string& path) {
+    const std::string prefix = path == "/" ? path : path + "/";
+    const auto below = [&](const std::string& other) {
+        return other == path || other.compare(0, prefix.size(), prefix) == 0;
+    };
+    for (auto it = mFolders.begin(); it != mFolders.end();) {
+        if (below(it->first))
+            it = mFolders.erase(it);
+        else
+            ++it;
+    }
+    // A listing under way there may be of the folder the path led to before.
+    for (const std::string& building : mBuilding) {
+        if (below(building))
+            mStaleBuilds.insert(building);
+    }
+}
+
 void PathResolver::DrainChanges() {
     if (mNotify < 0)
         return;
@@ -277,6 +296,8 @@ void PathResolver::DrainChanges() {
         for (const char* p = buffer; p < buffer + got;) {
             inotify_event event;
             std::memcpy(&event, p, sizeof event);
+            const char* named = p + sizeof event;
+            const std::string_view entry(named, event.len > 0 ? strnlen(named, event.len) : 0);
             p += sizeof event + event.len;
             if ((event.mask & IN_Q_OVERFLOW) != 0) {
                 // Changes were lost: nothing listed so far can be trusted.
@@ -293,16 +314,13 @@ void PathResolver::DrainChanges() {
             mChangeCount.fetch_add(1, std::memory_order_acq_rel);
             for (const std::string& folder : watched->second) {
                 mFolders.erase(folder);
-                if ((event.mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED)) == 0)
-                    continue;
-                // The path may name another folder now, and so may every path below it.
-                const std::string prefix = folder == "/" ? folder : folder + "/";
-                for (auto it = mFolders.begin(); it != mFolders.end();) {
-                    if (it->first.compare(0, prefix.size(), prefix) == 0)
-                        it = mFolders.erase(it);
-                    else
-                        ++it;
-                }
+                // The path may name another folder now, and so may every path below it: the
+                // folder's own when it went or moved, an entry's when one was made, removed or
+                // renamed in it (a link or folder put in place of another).
+                if ((event.mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED)) != 0)
+                    ForgetBelow(folder);
+                else if (!entry.empty())
+                    ForgetBelow(Join(folder, entry));
             }
             if ((event.mask & IN_IGNORED) != 0)
                 mWatched.erase(watched);
@@ -310,7 +328,7 @@ void PathResolver::DrainChanges() {
     }
 }
 
-int PathResolver::WatchFolder(const std::string& folder) {
+int PathResolver::WatchFolder(const std::string& folder, const std::string& watched) {
     if (!mbWatch)
         return -1;
     if (!mbNotifyTried) {
@@ -320,9 +338,9 @@ int PathResolver::WatchFolder(const std::string& folder) {
     if (mNotify < 0)
         return -1;
     // Changes of the names in the folder, and the folder itself going or moving.
-    const int watch = inotify_add_watch(mNotify, folder.c_str(),
+    const int watch = inotify_add_watch(mNotify, watched.c_str(),
                                         IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF |
-                                            IN_MOVE_SELF | IN_ONLYDIR);
+                                            IN_MOVE_SELF | IN_ONLYDIR | IN_MASK_ADD);
     if (watch < 0)
         return -1; // out of watches, say: the folder's times are checked instead
     std::vector<std::string>& folders = mWatched[watch];
@@ -388,21 +406,32 @@ std::shared_ptr<const PathResolver::FolderIndex> PathResolver::CurrentIndex(cons
         if (mBuilding.count(folder) == 0) {
             // Listed outside the lock, by this thread alone; others wanting it wait.
             mBuilding.insert(folder);
-            const int watch = WatchFolder(folder);
+            // The parent is watched first, so a folder or link put in the path's place from now
+            // on is reported; then the folder is opened once, and its watch, stamp and listing
+            // are all of the folder that descriptor holds.
+            const std::size_t slash = folder.find_last_of('/');
+            const std::string parent = slash == std::string::npos ? "" : slash == 0 ? "/" : folder.substr(0, slash);
+            if (!parent.empty() && parent != folder)
+                WatchFolder(parent, parent);
+            const int descriptor = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            const int watch = descriptor >= 0 ? WatchFolder(folder, "/proc/self/fd/" + std::to_string(descriptor)) : -1;
             const uint64_t changesBefore = watch >= 0 ? mWatchChanges[watch] : 0;
             lock.unlock();
             auto built = std::make_shared<FolderIndex>();
-            const bool listed = BuildIndex(folder, built.get());
+            const bool listed = descriptor >= 0 && BuildIndex(descriptor, built.get());
             lock.lock();
             mBuilding.erase(folder);
             mBuilt.notify_all();
-            if (!listed)
+            if (!listed) {
+                mStaleBuilds.erase(folder);
                 return nullptr;
+            }
             ++mListingCount;
             // A change reported while listing may be missing from the list: then the index is
             // not trusted on the watch's word.
             DrainChanges();
-            built->mbWatched = watch >= 0 && mWatchChanges[watch] == changesBefore;
+            const bool pathChanged = mStaleBuilds.erase(folder) > 0;
+            built->mbWatched = watch >= 0 && mWatchChanges[watch] == changesBefore && !pathChanged;
             mFolders[folder] = built;
             return built;
         }
@@ -410,12 +439,14 @@ std::shared_ptr<const PathResolver::FolderIndex> PathResolver::CurrentIndex(cons
     }
 }
 
-bool PathResolver::BuildIndex(const std::string& folder, FolderIndex* index) {
+bool PathResolver::BuildIndex(int descriptor, FolderIndex* index) {
     // The stamp is taken before the listing: a change in between leaves the stamp stale, so
     // the next use lists again instead of trusting an index that may have missed the change.
     struct stat info;
-    if (stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
+    if (fstat(descriptor, &info) != 0 || !S_ISDIR(info.st_mode)) {
+        close(descriptor);
         return false;
+    }
     timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);
     index->mStamp.mDevice = info.st_dev;
@@ -425,9 +456,11 @@ bool PathResolver::BuildIndex(const std::string& folder, FolderIndex* index) {
     const time_t newest = info.st_mtim.tv_sec > info.st_ctim.tv_sec ? info.st_mtim.tv_sec : info.st_ctim.tv_sec;
     index->mbSettled = newest + mSettleSeconds < now.tv_sec;
 
-    DIR* dir = opendir(folder.c_str());
-    if (dir == nullptr)
+    DIR* dir = fdopendir(descriptor);
+    if (dir == nullptr) {
+        close(descriptor);
         return false;
+    }
     while (const dirent* entry = readdir(dir)) {
         const std::string_view name(entry->d_name);
         if (name == "." || name == "..")
@@ -436,11 +469,11 @@ bool PathResolver::BuildIndex(const std::string& folder, FolderIndex* index) {
         bool isLink = entry->d_type == DT_LNK;
         if (entry->d_type == DT_UNKNOWN) {
             struct stat own;
-            isLink = lstat(Join(folder, name).c_str(), &own) == 0 && S_ISLNK(own.st_mode);
+            isLink = fstatat(descriptor, entry->d_name, &own, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(own.st_mode);
         }
         if (isLink || entry->d_type == DT_UNKNOWN) {
             struct stat target;
-            isFolder = stat(Join(folder, name).c_str(), &target) == 0 && S_ISDIR(target.st_mode);
+            isFolder = fstatat(descriptor, entry->d_name, &target, 0) == 0 && S_ISDIR(target.st_mode);
         }
         // Names that differ only in case: the smallest by bytes wins, whatever the listing order.
         auto [it, added] = index->mNames.try_emplace(PlatformPath::ToLowerAscii(name));

@@ -146,13 +146,17 @@ private:
     // The entry whose lower case equals the component's, from the folder's index; with build,
     // the index is made when missing or out of date.
     Answer FindNoCase(const std::string& folder, std::string_view component, bool build, IndexEntry* found);
-    bool BuildIndex(const std::string& folder, FolderIndex* index);
+    // Lists the folder open on the descriptor, which it closes; the stamp is of the same folder.
+    bool BuildIndex(int descriptor, FolderIndex* index);
     bool ResolveImpl(std::string_view root, std::string_view name, Purpose purpose, bool indexRoot,
                      std::string* diskPath);
     // Takes in the changes the system reported (mMutex held).
     void DrainChanges();
+    // Forgets the indexes of the path and of every folder below it (mMutex held).
+    void ForgetBelow(const std::string& path);
     void SyncChanges();
-    int WatchFolder(const std::string& folder);
+    // Watches a path (the folder's own, or a descriptor's under /proc) for the folder's lookups.
+    int WatchFolder(const std::string& folder, const std::string& watched);
 
     const int mSettleSeconds;
     const bool mbWatch;
@@ -164,6 +168,8 @@ private:
     std::unordered_map<std::string, std::shared_ptr<const FolderIndex>> mFolders;
     std::atomic<uint64_t> mChangeCount{0}; // moved on with every index taken out of mFolders
     std::unordered_set<std::string> mBuilding;
+    // Folders being listed whose path was changed meanwhile: their listing is not trusted.
+    std::unordered_set<std::string> mStaleBuilds;
     int mNotify = -1;
     bool mbNotifyTried = false;
     std::unordered_map<int, std::vector<std::string>> mWatched; // watch -> folders

@@ -223,6 +223,28 @@ TEST_F(PathResolverTest, AnIndexedRootAnswersChangesOfItsFoldersAndOfFoldersPutI
     EXPECT_EQ(WindowsError::GetLast(), WindowsError::kErrorPathNotFound);
 }
 
+// A root reached through a link: when the link is made to lead to another folder, the root is
+// listed anew, though the folder it led to never changed. (An index of the folder reached then
+// would answer for the path forever, as nothing in that folder reports the change.)
+TEST_F(PathResolverTest, ARootWhoseLinkIsRepointedAnswersForTheFolderItLeadsToNow) {
+    namespace fs = std::filesystem;
+    fs::create_directory(mFolder / "A");
+    fs::create_directory(mFolder / "B");
+    mFolder.WriteFile("A/Only.txt", "a");
+    mFolder.WriteFile("B/Other.txt", "b");
+    fs::create_directory_symlink(mFolder / "A", mFolder / "root");
+    const std::string root = mFolder / "root";
+    std::string path;
+    ASSERT_TRUE(mResolver.ResolveIndexed(root, "only.txt", PathResolver::eForReading, &path));
+    ASSERT_FALSE(mResolver.ResolveIndexed(root, "other.txt", PathResolver::eForReading, &path));
+    // Another program swaps in a link to B, in one step, as a rename does.
+    fs::create_directory_symlink(mFolder / "B", mFolder / "next");
+    fs::rename(mFolder / "next", mFolder / "root");
+    EXPECT_TRUE(mResolver.ResolveIndexed(root, "other.txt", PathResolver::eForReading, &path));
+    EXPECT_EQ(path, root + "/Other.txt");
+    EXPECT_FALSE(mResolver.ResolveIndexed(root, "only.txt", PathResolver::eForReading, &path));
+}
+
 // Once it has bounds, a name that passes a link must end inside the root or a bound, and a link
 // that leads nowhere is refused (a write through it would make its target wherever it points).
 TEST_F(PathResolverTest, WithBoundsALinkMustEndInsideTheRootOrABound) {
