@@ -5,8 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -92,20 +90,11 @@ TEST(DrawValueTable, TheTableShowsOneRowPerValueAndMarksTheUnreadOnes) {
 // the message holds the table to paste there.
 TEST(DrawValueTable, TheReadmeTableIsTheOnePrintedFromTheCode) {
     const std::string expected = Startup::FormatDrawValueTable(Startup::ListDrawValues());
-    std::ifstream file(StartupSourceDir() + "/src/startup/README.md");
-    ASSERT_TRUE(file.is_open());
-    std::stringstream text;
-    text << file.rdbuf();
-    const std::string readme = text.str();
-    const std::string begin =
-        "<!-- the draw value table: Startup::FormatDrawValueTable(Startup::ListDrawValues()) -->\n";
-    const std::string end = "<!-- end of the draw value table -->";
-    const std::size_t from = readme.find(begin);
-    const std::size_t to = readme.find(end);
-    ASSERT_NE(from, std::string::npos);
-    ASSERT_NE(to, std::string::npos);
-    ASSERT_LT(from, to);
-    EXPECT_EQ(readme.substr(from + begin.size(), to - from - begin.size()), expected) << expected;
+    EXPECT_EQ(
+        StartupReadmeTable("<!-- the draw value table: Startup::FormatDrawValueTable(Startup::ListDrawValues()) -->\n",
+                           "<!-- end of the draw value table -->"),
+        expected)
+        << expected;
 }
 
 } // namespace

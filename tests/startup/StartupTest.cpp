@@ -11,9 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <set>
-#include <sstream>
 #include <string>
 
 namespace {
@@ -302,19 +300,10 @@ TEST(Startup, TheEffectQualityTierIsTheBestTheShaderLevelOffers) {
 TEST(Startup, TheReadmeHookTableIsTheOnePrintedFromTheHooks) {
     Startup::InstallAll();
     const std::string expected = Startup::FormatHookTable(Startup::ListHooks());
-    std::ifstream file(StartupSourceDir() + "/src/startup/README.md");
-    ASSERT_TRUE(file.is_open());
-    std::stringstream text;
-    text << file.rdbuf();
-    const std::string readme = text.str();
-    const std::string begin = "<!-- the hook table: Startup::FormatHookTable(Startup::ListHooks()) -->\n";
-    const std::string end = "<!-- end of the hook table -->";
-    const std::size_t from = readme.find(begin);
-    const std::size_t to = readme.find(end);
-    ASSERT_NE(from, std::string::npos);
-    ASSERT_NE(to, std::string::npos);
-    ASSERT_LT(from, to);
-    EXPECT_EQ(readme.substr(from + begin.size(), to - from - begin.size()), expected) << expected;
+    EXPECT_EQ(StartupReadmeTable("<!-- the hook table: Startup::FormatHookTable(Startup::ListHooks()) -->\n",
+                                 "<!-- end of the hook table -->"),
+              expected)
+        << expected;
 }
 
 TEST(Startup, TheHookTableNamesEachLibraryAndStateOnceInListOrder) {
