@@ -289,10 +289,17 @@ void PathResolver::DrainChanges() {
     if (mNotify < 0)
         return;
     alignas(inotify_event) char buffer[4096];
+    // Paths whose folders to forget, each once however often it was reported: another program
+    // renaming in a loop reports the same few names thousands of times.
+    std::vector<std::string> changedPaths;
+    const auto changed = [&changedPaths](std::string path) {
+        if (std::find(changedPaths.begin(), changedPaths.end(), path) == changedPaths.end())
+            changedPaths.push_back(std::move(path));
+    };
     for (;;) {
         const ssize_t got = read(mNotify, buffer, sizeof buffer);
         if (got <= 0)
-            return; // EAGAIN: nothing more reported
+            break; // EAGAIN: nothing more reported
         for (const char* p = buffer; p < buffer + got;) {
             inotify_event event;
             std::memcpy(&event, p, sizeof event);
@@ -318,14 +325,16 @@ void PathResolver::DrainChanges() {
                 // folder's own when it went or moved, an entry's when one was made, removed or
                 // renamed in it (a link or folder put in place of another).
                 if ((event.mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED)) != 0)
-                    ForgetBelow(folder);
+                    changed(folder);
                 else if (!entry.empty())
-                    ForgetBelow(Join(folder, entry));
+                    changed(Join(folder, entry));
             }
             if ((event.mask & IN_IGNORED) != 0)
                 mWatched.erase(watched);
         }
     }
+    for (const std::string& path : changedPaths)
+        ForgetBelow(path);
 }
 
 int PathResolver::WatchFolder(const std::string& folder, const std::string& watched) {
